@@ -9,3 +9,18 @@ function(notefold_strict_warnings)
         "$<TARGET_PROPERTY:juce::juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>"
         "-Werror")
 endfunction()
+
+# The finishing touches of the VST3 bundle target: its library exports the
+# three VST3 entry points and nothing else, and a bundle whose module
+# information came out incomplete fails the build.
+function(notefold_finish_vst3_bundle target)
+    set(exports "${PROJECT_SOURCE_DIR}/plugin/exports.map")
+    target_link_options(${target} PRIVATE "-Wl,--version-script=${exports}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${exports}")
+
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}"
+            "-DMODULEINFO=$<TARGET_PROPERTY:${target},JUCE_PLUGIN_ARTEFACT_FILE>/Contents/Resources/moduleinfo.json"
+            -P "${PROJECT_SOURCE_DIR}/cmake/CheckModuleInfo.cmake"
+        VERBATIM)
+endfunction()
