@@ -20,7 +20,7 @@ function(notefold_finish_vst3_bundle target)
 
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}"
-            "-DMODULEINFO=$<TARGET_PROPERTY:${target},JUCE_PLUGIN_ARTEFACT_FILE>/Contents/Resources/moduleinfo.json"
+            "-DMODULEINFO=$<GENEX_EVAL:$<TARGET_PROPERTY:${target},JUCE_PLUGIN_ARTEFACT_FILE>>/Contents/Resources/moduleinfo.json"
             -P "${PROJECT_SOURCE_DIR}/cmake/CheckModuleInfo.cmake"
         VERBATIM)
 endfunction()
