@@ -1,0 +1,33 @@
+# Runs the libFuzzer binary for a short, repeatable stretch: a fixed seed, a
+# bounded number of runs, the committed seed corpus read-only. libFuzzer
+# writes what it finds into its first corpus directory, so that is a scratch
+# directory emptied before every run; the committed seeds never change and
+# every run starts from the same state.
+#
+#   cmake -DFUZZER=... -DSEEDS=... -DSCRATCH=... -DRUNS=... -P RunFuzzer.cmake
+
+foreach(var IN ITEMS FUZZER SEEDS SCRATCH RUNS)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "RunFuzzer.cmake needs -D${var}=...")
+    endif()
+endforeach()
+
+file(REMOVE_RECURSE "${SCRATCH}")
+file(MAKE_DIRECTORY "${SCRATCH}/corpus")
+
+execute_process(
+    COMMAND "${FUZZER}"
+        -seed=1
+        -runs=${RUNS}
+        -max_len=4096
+        -timeout=60
+        -rss_limit_mb=4096
+        -print_final_stats=1
+        "-artifact_prefix=${SCRATCH}/"
+        "${SCRATCH}/corpus"
+        "${SEEDS}"
+    RESULT_VARIABLE result)
+
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the fuzzer failed (${result}); the failing input is in ${SCRATCH}")
+endif()
