@@ -1,0 +1,187 @@
+#include <PluginProcessor.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace
+{
+    const juce::Colour background { 0xff20252c };
+    const juce::Colour titleColour { 0xffffffff };
+    const juce::Colour descriptionColour { 0xffc7d2dc };
+
+    const juce::Rectangle<int> titleBox { 20, 20, 400, 30 };
+    const juce::Rectangle<int> descriptionBox { 20, 60, 400, 65 };
+
+    // Fonts, images and components want JUCE's GUI side running; none of it
+    // needs a display, as everything is painted into an image in memory.
+    class Editor : public ::testing::Test
+    {
+    protected:
+        static juce::Image render (NotefoldProcessor& processor)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+            return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        }
+
+        juce::Image renderPrepared()
+        {
+            processor.prepareToPlay (48000.0, 256);
+            return render (processor);
+        }
+
+        static bool samePixels (const juce::Image& a, const juce::Image& b)
+        {
+            if (a.getBounds() != b.getBounds())
+                return false;
+
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                        return false;
+
+            return true;
+        }
+
+        juce::ScopedJuceInitialiser_GUI juceGui;
+        NotefoldProcessor processor;
+    };
+
+    // True when the pixel is the text colour laid over the background at some
+    // coverage, allowing for rounding in the blend.
+    bool isBlendOf (juce::Colour pixel, juce::Colour over, juce::Colour under)
+    {
+        const auto coverage = (float) (pixel.getGreen() - under.getGreen()) / (float) (over.getGreen() - under.getGreen());
+        const auto expected = under.interpolatedWith (over, juce::jlimit (0.0f, 1.0f, coverage));
+        const auto near = [] (int a, int b) { return std::abs (a - b) <= 3; };
+
+        return pixel.getAlpha() == 0xff
+            && near (pixel.getRed(), expected.getRed())
+            && near (pixel.getGreen(), expected.getGreen())
+            && near (pixel.getBlue(), expected.getBlue());
+    }
+
+    struct Ink
+    {
+        int pixels = 0;
+        int fullPixels = 0;     // exactly the text colour
+        int strayPixels = 0;    // neither background nor a blend with the text colour
+        int leftmost = std::numeric_limits<int>::max();
+        int top = std::numeric_limits<int>::max();
+        int bottom = std::numeric_limits<int>::min();   // last row with ink
+        int textLines = 0;      // runs of rows that hold ink, separated by empty rows
+    };
+
+    Ink inkIn (const juce::Image& image, juce::Rectangle<int> box, juce::Colour text)
+    {
+        Ink ink;
+        bool previousRowHadInk = false;
+
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+        {
+            bool rowHasInk = false;
+
+            for (int x = box.getX(); x < box.getRight(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+
+                if (pixel == background)
+                    continue;
+
+                rowHasInk = true;
+                ++ink.pixels;
+                ink.top = std::min (ink.top, y);
+                ink.bottom = std::max (ink.bottom, y);
+                ink.leftmost = std::min (ink.leftmost, x);
+
+                if (pixel == text)
+                    ++ink.fullPixels;
+                else if (! isBlendOf (pixel, text, background))
+                    ++ink.strayPixels;
+            }
+
+            if (rowHasInk && ! previousRowHadInk)
+                ++ink.textLines;
+
+            previousRowHadInk = rowHasInk;
+        }
+
+        return ink;
+    }
+}
+
+TEST_F (Editor, HasItsFixedSizeFromTheStart)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 440, 150));
+    EXPECT_FALSE (editor->isResizable());
+    EXPECT_EQ (editor->getNumChildComponents(), 0);
+}
+
+TEST_F (Editor, PaintsBackgroundWhereverThereIsNoText)
+{
+    const auto image = renderPrepared();
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 440, 150));
+
+    // A person can look at this one.
+    const auto png = juce::File (NOTEFOLD_UNIT_OUTPUT_DIR).getChildFile ("editor.png");
+    png.deleteFile();
+    {
+        juce::FileOutputStream out (png);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+
+    int strayPixels = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (! titleBox.contains (x, y) && ! descriptionBox.contains (x, y) && image.getPixelAt (x, y) != background)
+                if (++strayPixels <= 5)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << image.getPixelAt (x, y).toDisplayString (true);
+
+    EXPECT_EQ (strayPixels, 0);
+}
+
+TEST_F (Editor, DrawsTheTitleAndTheTwoLineDescription)
+{
+    const auto image = renderPrepared();
+
+    const auto title = inkIn (image, titleBox, titleColour);
+    EXPECT_GT (title.pixels, 200);
+    EXPECT_GT (title.fullPixels, 0) << "no pixel is fully the title colour";
+    EXPECT_EQ (title.strayPixels, 0) << "title pixels not blended from the title colour";
+    EXPECT_LE (title.leftmost, 24) << "title not left-justified at x 20";
+    EXPECT_EQ (title.textLines, 1);
+    EXPECT_NEAR ((title.top + title.bottom) / 2.0, titleBox.toFloat().getCentreY(), 3.0) << "title not centred in its band";
+
+    const auto description = inkIn (image, descriptionBox, descriptionColour);
+    EXPECT_GT (description.pixels, 400);
+    EXPECT_GT (description.fullPixels, 0) << "no pixel is fully the description colour";
+    EXPECT_EQ (description.strayPixels, 0) << "description pixels not blended from the description colour";
+    EXPECT_LE (description.leftmost, 24) << "description not left-justified at x 20";
+    EXPECT_EQ (description.textLines, 2);
+    EXPECT_NEAR ((description.top + description.bottom) / 2.0, descriptionBox.toFloat().getCentreY(), 3.0)
+        << "description not centred in its band";
+}
+
+TEST_F (Editor, PaintsTheSamePictureEveryTime)
+{
+    const auto first = renderPrepared();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const auto second = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto third = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (samePixels (first, second));
+    EXPECT_TRUE (samePixels (second, third));
+
+    NotefoldProcessor neverPrepared;
+    EXPECT_TRUE (samePixels (first, render (neverPrepared)));
+}
