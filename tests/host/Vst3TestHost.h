@@ -43,9 +43,10 @@ namespace host_test
     juce::String fromUtf16 (const Steinberg::char16* text);
 
     //==============================================================================
-    // Reference counting for objects that the test owns itself: the plug-in may
-    // add and release references while it uses them, but never deletes them.
-    #define HOST_TEST_OWNED_REFCOUNT                                                 \
+    // Reference counting for the host's own objects, which the tests own: the
+    // plug-in may add and release references while it uses one, but its last
+    // release never deletes it.
+    #define HOST_TEST_OWNED_REFCOUNT \
         Steinberg::uint32 PLUGIN_API addRef() override   { return (Steinberg::uint32) ++refCount; } \
         Steinberg::uint32 PLUGIN_API release() override  { return (Steinberg::uint32) --refCount; } \
         std::atomic<int> refCount { 1 };
