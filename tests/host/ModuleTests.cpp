@@ -1,59 +1,16 @@
 // The module and its factory, as a host reads them before creating anything:
-// the exported entry points, the factory information and the two classes.
+// the entry points, the factory information and the two classes. (Which
+// symbols the library exports is checked with the bundle's files.)
 
 #include "Vst3TestHost.h"
 
 #include <gtest/gtest.h>
-
-#include <elf.h>
-
-#include <set>
 
 using namespace host_test;
 using namespace Steinberg;
 
 namespace
 {
-    // Names of the functions that the library's dynamic symbol table defines
-    // with global or weak binding: what a host's dlsym can reach.
-    std::set<std::string> readExportedFunctions (const juce::File& library)
-    {
-        juce::MemoryBlock image;
-
-        if (! library.loadFileAsData (image) || image.getSize() < sizeof (Elf64_Ehdr))
-            return {};
-
-        const auto* base = static_cast<const char*> (image.getData());
-        const auto* header = reinterpret_cast<const Elf64_Ehdr*> (base);
-        const auto* sections = reinterpret_cast<const Elf64_Shdr*> (base + header->e_shoff);
-
-        std::set<std::string> names;
-
-        for (int i = 0; i < header->e_shnum; ++i)
-        {
-            if (sections[i].sh_type != SHT_DYNSYM)
-                continue;
-
-            const auto* symbols = reinterpret_cast<const Elf64_Sym*> (base + sections[i].sh_offset);
-            const auto* strings = base + sections[sections[i].sh_link].sh_offset;
-            const auto count = sections[i].sh_size / sizeof (Elf64_Sym);
-
-            for (size_t s = 0; s < count; ++s)
-            {
-                const auto binding = ELF64_ST_BIND (symbols[s].st_info);
-
-                if (symbols[s].st_shndx != SHN_UNDEF
-                    && ELF64_ST_TYPE (symbols[s].st_info) == STT_FUNC
-                    && (binding == STB_GLOBAL || binding == STB_WEAK))
-                {
-                    names.insert (strings + symbols[s].st_name);
-                }
-            }
-        }
-
-        return names;
-    }
-
     struct ExpectedClass
     {
         int index;
@@ -80,15 +37,6 @@ namespace
 }
 
 //==============================================================================
-TEST (Module, ExportsOnlyTheThreeEntryPoints)
-{
-    const auto library = juce::File (getLibraryPath());
-    ASSERT_TRUE (library.existsAsFile()) << library.getFullPathName();
-
-    const std::set<std::string> expected { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
-    EXPECT_EQ (readExportedFunctions (library), expected);
-}
-
 TEST_F (Factory, ModuleEntryAndExitAlwaysSucceed)
 {
     // Nested entries, as several hosts in one process would make them.
