@@ -127,8 +127,10 @@ int main (int argc, char* argv[])
     {
         auto* format = formatManager.getFormat (0);
         // The argument is read as UTF-8, so that a bundle under a folder
-        // name outside ASCII is found where it lies.
-        const juce::String bundlePath { juce::CharPointer_UTF8 { argv[1] } };
+        // name outside ASCII is found where it lies, and without the trailing
+        // '/' that a shell's completion adds, which would hide the bundle's
+        // ".vst3" from JUCE's search.
+        const auto bundlePath = juce::String (juce::CharPointer_UTF8 (argv[1])).trimCharactersAtEnd ("/");
         format->findAllTypesForFile (descriptions, bundlePath);
     }
 

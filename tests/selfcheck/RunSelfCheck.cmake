@@ -131,6 +131,12 @@ elseif(CASE STREQUAL "non_ascii_path")
     set(expectedStdout "${passLine}")
     set(expectedStatus 0)
 
+elseif(CASE STREQUAL "trailing_slash")
+    # What a shell's completion gives for a folder.
+    set(arguments "${BUNDLE}/")
+    set(expectedStdout "${passLine}")
+    set(expectedStatus 0)
+
 else()
     message(FATAL_ERROR "Unknown case '${CASE}'")
 endif()
