@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -24,9 +24,20 @@ namespace
 
     std::string readFile (const fs::path& path)
     {
+        std::error_code error;
+        const auto size = fs::file_size (path, error);
+
+        if (error)
+        {
+            ADD_FAILURE() << "cannot read " << path << ": " << error.message();
+            return {};
+        }
+
+        std::string contents (size, '\0');
         std::ifstream in (path, std::ios::binary);
+        in.read (contents.data(), (std::streamsize) contents.size());
         EXPECT_TRUE (in.good()) << "cannot read " << path;
-        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+        return contents;
     }
 
     struct DynamicSymbol

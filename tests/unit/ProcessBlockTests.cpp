@@ -87,10 +87,10 @@ TEST_F (ProcessBlock, AppliesTheTableToEveryNoteKindChannelAndNote)
     MidiEvents input, expected;
     int position = 0;
 
-    for (const std::uint8_t kind : { 0x80, 0x90, 0xa0 })
+    for (const std::uint8_t kind : { std::uint8_t { 0x80 }, std::uint8_t { 0x90 }, std::uint8_t { 0xa0 } })
         for (std::uint8_t channel = 0; channel < 16; ++channel)
             for (std::uint8_t note = 0; note < 128; ++note)
-                for (const std::uint8_t value : { 0, 64, 127 })
+                for (const std::uint8_t value : { std::uint8_t { 0 }, std::uint8_t { 64 }, std::uint8_t { 127 } })
                 {
                     const auto status = (std::uint8_t) (kind | channel);
                     input.push_back ({ { status, note, value }, position / 4 });
