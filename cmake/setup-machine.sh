@@ -18,7 +18,7 @@ debian_keyring="/usr/share/keyrings/debian-archive-keyring.gpg"
 
 system_packages=(
     g++ cmake ninja-build pkg-config git
-    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxext-dev libxi-dev libxcursor-dev libxinerama-dev libxrandr-dev libxss-dev
     libpng-dev libjpeg-dev libwebp-dev zlib1g-dev
     libflac-dev libogg-dev libvorbis-dev libopus-dev libopusfile-dev libopusenc-dev
