@@ -22,6 +22,19 @@ namespace
             std::exit (1);
         }
     }
+
+    struct Event
+    {
+        juce::MidiMessage message;
+        int samplePosition;
+    };
+
+    // Reads the event under the iterator, then steps the iterator on.
+    Event readAndStep (juce::MidiBufferIterator& iterator)
+    {
+        const auto event = *iterator++;
+        return { juce::MidiMessage (event.data, event.numBytes, event.samplePosition), event.samplePosition };
+    }
 }
 
 int main (int argc, char* argv[])
@@ -49,9 +62,8 @@ int main (int argc, char* argv[])
         auto iterator = midi.cbegin();
 
         {
-            const auto event = *iterator++;
-            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
-            require (event.samplePosition == 3
+            const auto [message, samplePosition] = readAndStep (iterator);
+            require (samplePosition == 3
                      && message.isNoteOn (false)
                      && message.getNoteNumber() == 46
                      && message.getChannel() == 10
@@ -59,36 +71,32 @@ int main (int argc, char* argv[])
                      "note-on fields");
         }
         {
-            const auto event = *iterator++;
-            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
-            require (event.samplePosition == 4
+            const auto [message, samplePosition] = readAndStep (iterator);
+            require (samplePosition == 4
                      && message.isAftertouch()
                      && message.getNoteNumber() == 46
                      && message.getAfterTouchValue() == 62,
                      "polyphonic aftertouch");
         }
         {
-            const auto event = *iterator++;
-            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
-            require (event.samplePosition == 5
+            const auto [message, samplePosition] = readAndStep (iterator);
+            require (samplePosition == 5
                      && message.isNoteOff (true)
                      && message.getNoteNumber() == 46
                      && message.getVelocity() == 33,
                      "note-off fields");
         }
         {
-            const auto event = *iterator++;
-            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
-            require (event.samplePosition == 8
+            const auto [message, samplePosition] = readAndStep (iterator);
+            require (samplePosition == 8
                      && message.isController()
                      && message.getControllerNumber() == 4
                      && message.getControllerValue() == 45,
                      "controller passthrough");
         }
         {
-            const auto event = *iterator++;
-            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
-            require (event.samplePosition == 9
+            const auto [message, samplePosition] = readAndStep (iterator);
+            require (samplePosition == 9
                      && message.getNoteNumber() == 4,
                      "unassigned note passthrough");
         }
@@ -160,9 +168,8 @@ int main (int argc, char* argv[])
         auto iterator = midi.cbegin();
 
         {
-            const auto event = *iterator++;
-            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
-            require (event.samplePosition == 3
+            const auto [message, samplePosition] = readAndStep (iterator);
+            require (samplePosition == 3
                      && message.isNoteOn (false)
                      && message.getNoteNumber() == 46
                      && message.getChannel() == 10
@@ -170,9 +177,8 @@ int main (int argc, char* argv[])
                      "VST3 mapped note-on");
         }
         {
-            const auto event = *iterator++;
-            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
-            require (event.samplePosition == 5
+            const auto [message, samplePosition] = readAndStep (iterator);
+            require (samplePosition == 5
                      && message.isNoteOff (true)
                      && message.getNoteNumber() == 46,
                      "VST3 mapped note-off");

@@ -14,21 +14,9 @@ namespace
     constexpr Vst::ParamID bypassId = 0x62797073;
     constexpr Vst::ProgramListID programListId = 0x70727374;
 
-    class Component : public ::testing::Test
+    class Component : public InstanceTest
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (module.isLoaded()) << module.getError();
-            instance = std::make_unique<PluginInstance> (module.getFactory());
-            ASSERT_TRUE (instance->isValid());
-        }
-
-        void TearDown() override
-        {
-            instance.reset();
-        }
-
         std::vector<std::uint8_t> saveState()
         {
             StateStream stream;
@@ -55,9 +43,6 @@ namespace
             EXPECT_EQ (instance->process (256, &input, &output, nullptr), kResultOk);
             return output.getEvents();
         }
-
-        Vst3Module module;
-        std::unique_ptr<PluginInstance> instance;
     };
 
     // What JUCE's client appends to the processor's (empty) state: 8 zero

@@ -14,25 +14,10 @@ namespace
     constexpr int numChannels = 16;
     constexpr int numControllers = 130;   // 0-127, then channel pressure and pitch bend
 
-    class Controller : public ::testing::Test
+    class Controller : public InstanceTest
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (module.isLoaded()) << module.getError();
-            instance = std::make_unique<PluginInstance> (module.getFactory());
-            ASSERT_TRUE (instance->isValid());
-        }
-
-        void TearDown() override
-        {
-            instance.reset();
-        }
-
         Vst::IEditController& controller() const  { return instance->getController(); }
-
-        Vst3Module module;
-        std::unique_ptr<PluginInstance> instance;
     };
 }
 

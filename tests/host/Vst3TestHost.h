@@ -7,6 +7,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors_headless/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
@@ -206,6 +208,27 @@ namespace host_test
         bool active = false;
 
         JUCE_DECLARE_NON_COPYABLE (PluginInstance)
+    };
+
+    //==============================================================================
+    // A test with the bundle's library loaded and one connected instance.
+    class InstanceTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (module.isLoaded()) << module.getError();
+            instance = std::make_unique<PluginInstance> (module.getFactory());
+            ASSERT_TRUE (instance->isValid());
+        }
+
+        void TearDown() override
+        {
+            instance.reset();
+        }
+
+        Vst3Module module;
+        std::unique_ptr<PluginInstance> instance;
     };
 
     //==============================================================================
