@@ -20,8 +20,8 @@
 //                            1 + next byte, 2 + next uint16,
 //                            3 jump up to next int32 (never down)
 //                  bits 2-4  event length: 0-4 gives 1-5 bytes,
-//                            5 gives 1 + next byte, 6 gives 1 + next uint16,
-//                            7 no event
+//                            5 gives 1 + next byte, 6 gives 1 + next uint16
+//                            (at most 65529, see below), 7 no event
 //                  bit 5     add the event 1 + next byte times
 //                  bit 6     re-activate (releaseResources, prepareToPlay)
 //                            after this block
@@ -35,6 +35,12 @@
 // message to its natural length, ends system exclusive at the first 0xF7,
 // drops bytes that do not start with a status byte, refuses events of 64 KiB
 // or more), and the rules apply to the events the processor actually sees.
+//
+// Events are kept below 65530 bytes: juce::MidiBuffer mis-steps over a stored
+// event of 65530-65535 bytes (its size plus header wraps a 16-bit sum), so
+// adding anything after one corrupts the buffer, the input as much as the
+// output. ProcessBlockRobustnessTests.cpp shows what that does to
+// processBlock.
 
 #include <PluginProcessor.h>
 #include <DrumMap.h>
@@ -54,6 +60,7 @@ namespace
     // linear in the buffer's size, and repeats of long events add up.
     constexpr int maxEventsPerInput = 4096;
     constexpr size_t maxEventBytesPerInput = 1 << 20;
+    constexpr size_t maxEventBytes = 65529;
 
     struct Event
     {
@@ -266,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
             if (lengthCode <= 4)        length = (size_t) lengthCode + 1;
             else if (lengthCode == 5)   length = 1 + (size_t) input.readByte();
-            else if (lengthCode == 6)   length = 1 + (size_t) input.readLittleEndian (2);
+            else if (lengthCode == 6)   length = std::min (maxEventBytes, 1 + (size_t) input.readLittleEndian (2));
 
             if (length == 0)
                 continue;

@@ -2,7 +2,11 @@
 # bounded number of runs, the committed seed corpus read-only. libFuzzer
 # writes what it finds into its first corpus directory, so that is a scratch
 # directory emptied before every run; the committed seeds never change and
-# every run starts from the same state.
+# every run starts from the same state. Two things would make runs differ
+# with address-space randomisation, and are off here (not in runs by hand):
+# comparison tracing, which feeds pointer values into the mutations, and
+# AddressSanitizer's fake stacks for stack-use-after-return, whose fallback
+# branches show up as coverage.
 #
 #   cmake -DFUZZER=... -DSEEDS=... -DSCRATCH=... -DRUNS=... -P RunFuzzer.cmake
 
@@ -15,9 +19,12 @@ endforeach()
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}/corpus")
 
+set(ENV{ASAN_OPTIONS} "detect_stack_use_after_return=0")
+
 execute_process(
     COMMAND "${FUZZER}"
         -seed=1
+        -use_cmp=0
         -runs=${RUNS}
         -max_len=4096
         -timeout=60
