@@ -5,12 +5,14 @@
 // Every report ends the process with exit status 86, which no program of the
 // project uses for itself: a test that expects a program to fail with status 1
 // still fails when the failure was a sanitizer's.
+//
+// LeakSanitizer runs at every exit with no suppressions: JUCE, as the
+// project's programs use it, leaves nothing behind.
 
 extern "C"
 {
     const char* __asan_default_options();
     const char* __ubsan_default_options();
-    const char* __lsan_default_suppressions();
 }
 
 extern "C" __attribute__ ((visibility ("default"), used))
@@ -21,8 +23,7 @@ const char* __asan_default_options()
            ":detect_stack_use_after_return=1"
            ":check_initialization_order=1"
            ":strict_init_order=1"
-           ":strict_string_checks=1"
-           ":print_suppressions=0";
+           ":strict_string_checks=1";
 }
 
 extern "C" __attribute__ ((visibility ("default"), used))
@@ -32,10 +33,4 @@ const char* __ubsan_default_options()
            ":halt_on_error=1"
            ":print_stacktrace=1"
            ":report_error_type=1";
-}
-
-extern "C" __attribute__ ((visibility ("default"), used))
-const char* __lsan_default_suppressions()
-{
-    return "";
 }

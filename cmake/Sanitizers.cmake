@@ -52,6 +52,9 @@ add_link_options(
 
 # Run-time defaults compiled into every executable, so that ctest and a plain
 # run of any program behave alike without environment variables.
-add_library(NotefoldSanitizerDefaults OBJECT "${CMAKE_CURRENT_LIST_DIR}/SanitizerDefaults.cpp")
+# (notefold_strict_warnings is defined later, hence the deferred call; its
+# argument is read when the call runs, from a variable that is still set.)
+set(notefold_sanitizer_defaults_source "${CMAKE_CURRENT_LIST_DIR}/SanitizerDefaults.cpp")
+add_library(NotefoldSanitizerDefaults OBJECT "${notefold_sanitizer_defaults_source}")
 link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:NotefoldSanitizerDefaults>")
-cmake_language(DEFER CALL notefold_strict_warnings "${CMAKE_CURRENT_LIST_DIR}/SanitizerDefaults.cpp")
+cmake_language(DEFER CALL notefold_strict_warnings "${notefold_sanitizer_defaults_source}")
