@@ -35,6 +35,11 @@ namespace
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotefoldEditor)
     };
 
+    // juce::MidiBuffer steps over a stored event by a 16-bit sum of its size
+    // and its 6-byte header, which wraps for anything longer: adding an event
+    // after such a message would hang or corrupt the buffer.
+    constexpr int maxStorableMessageBytes = 0xffff - 6;
+
     // The table covers note numbers 0-127 only; a note message too short to
     // carry a note number, or carrying a byte above 127, has no entry.
     bool hasTableEntry (const juce::MidiMessage& m)
@@ -69,6 +74,9 @@ void NotefoldProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffe
 
     for (const auto metadata : midi)
     {
+        if (metadata.numBytes > maxStorableMessageBytes)
+            continue;
+
         auto message = metadata.getMessage();
 
         if ((message.isNoteOnOrOff() || message.isAftertouch()) && hasTableEntry (message))

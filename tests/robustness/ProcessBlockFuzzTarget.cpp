@@ -39,8 +39,8 @@
 // Events are kept below 65530 bytes: juce::MidiBuffer mis-steps over a stored
 // event of 65530-65535 bytes (its size plus header wraps a 16-bit sum), so
 // adding anything after one corrupts the buffer, the input as much as the
-// output. ProcessBlockRobustnessTests.cpp shows what that does to
-// processBlock.
+// output. ProcessBlockRobustnessTests.cpp covers how processBlock treats
+// such an event in a well-formed input.
 
 #include <PluginProcessor.h>
 #include <DrumMap.h>

@@ -71,10 +71,9 @@ namespace
 // message's bytes: the output is garbage, and walking it reads past the
 // buffer.
 // The input here is a well-formed buffer (the later event went in first, so
-// building it never stepped over the long one). Disabled until processBlock
-// stops handing such messages to addEvent; run it with
-// --gtest_also_run_disabled_tests.
-TEST (ProcessBlockRobustness, DISABLED_SysExOf65530BytesOrMoreLeavesTheOutputWellFormed)
+// building it never stepped over the long one). processBlock leaves such a
+// message out rather than hand it to addEvent.
+TEST (ProcessBlockRobustness, SysExOf65530BytesOrMoreLeavesTheOutputWellFormed)
 {
     for (const size_t sysExBytes : { (size_t) 65530, (size_t) 65531, (size_t) 65535 })
     {
