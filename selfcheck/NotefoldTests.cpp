@@ -22,19 +22,6 @@ namespace
             std::exit (1);
         }
     }
-
-    struct Event
-    {
-        juce::MidiMessage message;
-        int samplePosition;
-    };
-
-    // Reads the event under the iterator, then steps the iterator on.
-    Event readAndStep (juce::MidiBufferIterator& iterator)
-    {
-        const auto event = *iterator++;
-        return { juce::MidiMessage (event.data, event.numBytes, event.samplePosition), event.samplePosition };
-    }
 }
 
 int main (int argc, char* argv[])
@@ -62,8 +49,9 @@ int main (int argc, char* argv[])
         auto iterator = midi.cbegin();
 
         {
-            const auto [message, samplePosition] = readAndStep (iterator);
-            require (samplePosition == 3
+            const auto event = *iterator++;
+            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
+            require (event.samplePosition == 3
                      && message.isNoteOn (false)
                      && message.getNoteNumber() == 46
                      && message.getChannel() == 10
@@ -71,32 +59,36 @@ int main (int argc, char* argv[])
                      "note-on fields");
         }
         {
-            const auto [message, samplePosition] = readAndStep (iterator);
-            require (samplePosition == 4
+            const auto event = *iterator++;
+            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
+            require (event.samplePosition == 4
                      && message.isAftertouch()
                      && message.getNoteNumber() == 46
                      && message.getAfterTouchValue() == 62,
                      "polyphonic aftertouch");
         }
         {
-            const auto [message, samplePosition] = readAndStep (iterator);
-            require (samplePosition == 5
+            const auto event = *iterator++;
+            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
+            require (event.samplePosition == 5
                      && message.isNoteOff (true)
                      && message.getNoteNumber() == 46
                      && message.getVelocity() == 33,
                      "note-off fields");
         }
         {
-            const auto [message, samplePosition] = readAndStep (iterator);
-            require (samplePosition == 8
+            const auto event = *iterator++;
+            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
+            require (event.samplePosition == 8
                      && message.isController()
                      && message.getControllerNumber() == 4
                      && message.getControllerValue() == 45,
                      "controller passthrough");
         }
         {
-            const auto [message, samplePosition] = readAndStep (iterator);
-            require (samplePosition == 9
+            const auto event = *iterator++;
+            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
+            require (event.samplePosition == 9
                      && message.getNoteNumber() == 4,
                      "unassigned note passthrough");
         }
@@ -106,20 +98,12 @@ int main (int argc, char* argv[])
     midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 0), 1);
     processor.processBlock (audio, midi);
 
-    {
-        // Each part reads the first event afresh; only after the count has
-        // shown that there is one.
-        const auto firstMessage = [&midi]
-        {
-            const auto event = *midi.cbegin();
-            return juce::MidiMessage (event.data, event.numBytes, event.samplePosition);
-        };
-
-        require (midi.getNumEvents() == 1
-                 && firstMessage().isNoteOff (true)
-                 && firstMessage().getNoteNumber() == 42,
-                 "zero-velocity note-on");
-    }
+    // Each part reads the first event afresh, and only once the count has
+    // shown that there is one.
+    require (midi.getNumEvents() == 1
+             && (*midi.cbegin()).getMessage().isNoteOff (true)
+             && (*midi.cbegin()).getMessage().getNoteNumber() == 42,
+             "zero-velocity note-on");
 
     //==============================================================================
     // Phase 2: the built bundle, through JUCE's VST3 hosting.
@@ -168,8 +152,9 @@ int main (int argc, char* argv[])
         auto iterator = midi.cbegin();
 
         {
-            const auto [message, samplePosition] = readAndStep (iterator);
-            require (samplePosition == 3
+            const auto event = *iterator++;
+            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
+            require (event.samplePosition == 3
                      && message.isNoteOn (false)
                      && message.getNoteNumber() == 46
                      && message.getChannel() == 10
@@ -177,8 +162,9 @@ int main (int argc, char* argv[])
                      "VST3 mapped note-on");
         }
         {
-            const auto [message, samplePosition] = readAndStep (iterator);
-            require (samplePosition == 5
+            const auto event = *iterator++;
+            const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
+            require (event.samplePosition == 5
                      && message.isNoteOff (true)
                      && message.getNoteNumber() == 46,
                      "VST3 mapped note-off");
