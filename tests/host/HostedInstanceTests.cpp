@@ -3,34 +3,15 @@
 
 #include "Vst3TestHost.h"
 
+#include <MidiEvents.h>
+
 #include <gtest/gtest.h>
 
 using namespace host_test;
 
 namespace
 {
-    struct TimedMessage
-    {
-        std::vector<std::uint8_t> bytes;
-        int samplePosition;
-
-        bool operator== (const TimedMessage& other) const
-        {
-            return bytes == other.bytes && samplePosition == other.samplePosition;
-        }
-    };
-
-    void PrintTo (const TimedMessage& m, std::ostream* os)
-    {
-        *os << "{";
-
-        for (auto b : m.bytes)
-            *os << " " << juce::String::toHexString ((int) b);
-
-        *os << " } at " << m.samplePosition;
-    }
-
-    TimedMessage at (int samplePosition, const juce::MidiMessage& m)
+    MidiEvent at (int samplePosition, const juce::MidiMessage& m)
     {
         return { { m.getRawData(), m.getRawData() + m.getRawDataSize() }, samplePosition };
     }
@@ -62,24 +43,6 @@ namespace
         void TearDown() override
         {
             instance.reset();
-        }
-
-        std::vector<TimedMessage> process (const std::vector<TimedMessage>& input)
-        {
-            juce::MidiBuffer midi;
-
-            for (const auto& m : input)
-                midi.addEvent (m.bytes.data(), (int) m.bytes.size(), m.samplePosition);
-
-            juce::AudioBuffer<float> audio (0, 256);
-            instance->processBlock (audio, midi);
-
-            std::vector<TimedMessage> output;
-
-            for (const auto metadata : midi)
-                output.push_back ({ { metadata.data, metadata.data + metadata.numBytes }, metadata.samplePosition });
-
-            return output;
         }
 
         static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
@@ -122,7 +85,7 @@ TEST_F (HostedInstance, MidiCrossesTheBoundaryMapped)
     {
         const char* name;
         bool bypassed;
-        std::vector<TimedMessage> input, expected;
+        MidiEvents input, expected;
     };
 
     const Case cases[]
@@ -182,7 +145,7 @@ TEST_F (HostedInstance, MidiCrossesTheBoundaryMapped)
         // The host's bypass switch reaches the plug-in with the next block;
         // the cases run in order, so bypass goes on and then off again.
         instance->getBypassParameter()->setValueNotifyingHost (c.bypassed ? 1.0f : 0.0f);
-        EXPECT_EQ (process (c.input), c.expected);
+        EXPECT_EQ (processMidi (*instance, c.input), c.expected);
     }
 
     instance->releaseResources();

@@ -42,6 +42,7 @@
 // output. ProcessBlockRobustnessTests.cpp covers how processBlock treats
 // such an event in a well-formed input.
 
+#include <MidiEvents.h>
 #include <PluginProcessor.h>
 #include <DrumMap.h>
 
@@ -61,17 +62,6 @@ namespace
     constexpr int maxEventsPerInput = 4096;
     constexpr size_t maxEventBytesPerInput = 1 << 20;
     constexpr size_t maxEventBytes = 65529;
-
-    struct Event
-    {
-        std::vector<std::uint8_t> bytes;
-        int samplePosition = 0;
-
-        bool operator== (const Event& other) const
-        {
-            return bytes == other.bytes && samplePosition == other.samplePosition;
-        }
-    };
 
     class InputReader
     {
@@ -118,24 +108,14 @@ namespace
         return (int) std::clamp<std::int64_t> (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     }
 
-    std::vector<Event> eventsOf (const juce::MidiBuffer& buffer)
-    {
-        std::vector<Event> events;
-
-        for (const auto metadata : buffer)
-            events.push_back ({ { metadata.data, metadata.data + metadata.numBytes }, metadata.samplePosition });
-
-        return events;
-    }
-
     // The remapping rules, stated independently of the processor: a note-off,
     // note-on or polyphonic key pressure that carries a note number 0-127 has
     // that byte replaced through the table, or is dropped for a negative
     // entry; every other event, malformed note messages included, passes
     // byte for byte. Positions and order stay.
-    std::vector<Event> expectedOutput (const std::vector<Event>& input)
+    MidiEvents expectedOutput (const MidiEvents& input)
     {
-        std::vector<Event> output;
+        MidiEvents output;
 
         for (const auto& event : input)
         {
@@ -161,13 +141,13 @@ namespace
         return output;
     }
 
-    void printEvents (const char* title, const std::vector<Event>& events)
+    void printEvents (const char* title, const MidiEvents& events)
     {
         std::fprintf (stderr, "%s (%zu events):\n", title, events.size());
 
         for (const auto& event : events)
         {
-            std::fprintf (stderr, "  @%d [%zu]", event.samplePosition, event.bytes.size());
+            std::fprintf (stderr, "  @%d [%zu]", event.position, event.bytes.size());
 
             for (size_t i = 0; i < event.bytes.size() && i < 16; ++i)
                 std::fprintf (stderr, " %02x", event.bytes[i]);
@@ -177,9 +157,9 @@ namespace
     }
 
     [[noreturn]] void failBlock (int blockIndex, const char* what,
-                                 const std::vector<Event>& input,
-                                 const std::vector<Event>& expected,
-                                 const std::vector<Event>& actual)
+                                 const MidiEvents& input,
+                                 const MidiEvents& expected,
+                                 const MidiEvents& actual)
     {
         std::fprintf (stderr, "processBlock mismatch in block %d: %s\n", blockIndex, what);
         printEvents ("input", input);
@@ -291,13 +271,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
             }
         }
 
-        const auto in = eventsOf (midi);
+        const auto in = fromMidiBuffer (midi);
         const auto expected = expectedOutput (in);
 
         fillAudio (audio);
         processor.processBlock (audio, midi);
 
-        const auto actual = eventsOf (midi);
+        const auto actual = fromMidiBuffer (midi);
 
         if (actual.size() != expected.size())
             failBlock (blockIndex, "event count differs", in, expected, actual);

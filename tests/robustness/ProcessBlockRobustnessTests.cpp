@@ -1,6 +1,7 @@
 // processBlock on inputs that are valid juce::MidiBuffer contents but sit at
 // the edge of what juce::MidiBuffer itself handles.
 
+#include <MidiEvents.h>
 #include <PluginProcessor.h>
 
 #include <gtest/gtest.h>
@@ -139,28 +140,9 @@ TEST (ProcessBlockRobustness, SysExOf65529BytesPassesWithTheEventsAfterIt)
 {
     const auto sysEx = sysExOfTotalSize (65529);
 
-    juce::MidiBuffer midi;
-    midi.addEvent (sysEx.data(), (int) sysEx.size(), 0);
-    midi.addEvent (juce::MidiMessage::noteOn (10, 25, (juce::uint8) 91), 0);
-    midi.addEvent (juce::MidiMessage::controllerEvent (10, 4, 45), 5);
-
     NotefoldProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> audio (0, 256);
-    processor.processBlock (audio, midi);
 
-    std::vector<std::vector<juce::uint8>> bytes;
-    std::vector<int> positions;
-
-    for (const auto metadata : midi)
-    {
-        bytes.emplace_back (metadata.data, metadata.data + metadata.numBytes);
-        positions.push_back (metadata.samplePosition);
-    }
-
-    ASSERT_EQ (bytes.size(), 3u);
-    EXPECT_EQ (bytes[0], sysEx);
-    EXPECT_EQ (bytes[1], (std::vector<juce::uint8> { 0x99, 46, 91 }));
-    EXPECT_EQ (bytes[2], (std::vector<juce::uint8> { 0xb9, 4, 45 }));
-    EXPECT_EQ (positions, (std::vector<int> { 0, 0, 5 }));
+    EXPECT_EQ (processMidi (processor, { { sysEx, 0 }, { { 0x99, 25, 91 }, 0 }, { { 0xb9, 4, 45 }, 5 } }),
+               (MidiEvents { { sysEx, 0 }, { { 0x99, 46, 91 }, 0 }, { { 0xb9, 4, 45 }, 5 } }));
 }

@@ -1,4 +1,4 @@
-#include "MidiEvents.h"
+#include <MidiEvents.h>
 
 #include <DrumMap.h>
 #include <PluginProcessor.h>

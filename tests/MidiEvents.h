@@ -51,7 +51,8 @@ inline MidiEvents fromMidiBuffer (const juce::MidiBuffer& buffer)
     return events;
 }
 
-// One processBlock call with an audio buffer of no channels, as a MIDI effect gets.
+// One processBlock call with an audio buffer of no channels, as a MIDI effect
+// gets; for a processor of our own or a hosted instance alike.
 inline MidiEvents processMidi (juce::AudioProcessor& processor, const MidiEvents& input)
 {
     juce::AudioBuffer<float> audio (0, 256);
