@@ -66,6 +66,64 @@ namespace
             && near (pixel.getBlue(), expected.getBlue());
     }
 
+    const juce::String titleText { "Pellory 3 to GM" };
+    const juce::String descriptionText { "MIDI effect: route output to a GM drum instrument.\n"
+                                         "Cymbal mutes are omitted; hi-hat CC triggers use closed hi-hat." };
+
+    // Paints the given texts the way the editor lays its texts out, into a
+    // picture the editor's size. Rendered on the same machine with the same
+    // fonts, it equals the editor's snapshot exactly when the texts do, so the
+    // words can be checked without a stored picture that other fonts would break.
+    juce::Image renderTexts (const juce::String& title, const juce::String& description)
+    {
+        juce::Image image (juce::Image::ARGB, 440, 150, true);
+        juce::Graphics g (image);
+
+        g.fillAll (background);
+
+        g.setColour (titleColour);
+        g.setFont (juce::Font (juce::FontOptions (22.0f, juce::Font::bold)));
+        g.drawText (title, titleBox, juce::Justification::centredLeft, true);
+
+        g.setColour (descriptionColour);
+        g.setFont (juce::Font (juce::FontOptions (14.0f)));
+        g.drawFittedText (description, descriptionBox, juce::Justification::centredLeft, 3, 0.0f,
+                          juce::GlyphArrangementOptions {});
+
+        return image;
+    }
+
+    // Counts of pixels that differ between two pictures of the editor's size.
+    struct Difference
+    {
+        int inTitle = 0;
+        int inDescription = 0;
+        int elsewhere = 0;
+    };
+
+    Difference differenceBetween (const juce::Image& a, const juce::Image& b)
+    {
+        Difference difference;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+        {
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                if (a.getPixelAt (x, y) == b.getPixelAt (x, y))
+                    continue;
+
+                if (titleBox.contains (x, y))
+                    ++difference.inTitle;
+                else if (descriptionBox.contains (x, y))
+                    ++difference.inDescription;
+                else
+                    ++difference.elsewhere;
+            }
+        }
+
+        return difference;
+    }
+
     struct Ink
     {
         int pixels = 0;
@@ -184,4 +242,67 @@ TEST_F (Editor, PaintsTheSamePictureEveryTime)
 
     NotefoldProcessor neverPrepared;
     EXPECT_TRUE (samePixels (first, render (neverPrepared)));
+}
+
+TEST_F (Editor, ShowsExactlyItsTitleAndDescription)
+{
+    const auto image = renderPrepared();
+    const auto expected = renderTexts (titleText, descriptionText);
+    ASSERT_EQ (image.getBounds(), expected.getBounds());
+
+    const auto difference = differenceBetween (image, expected);
+    EXPECT_EQ (difference.inTitle, 0)
+        << "the title differs from a render of \"" << titleText << "\" in " << difference.inTitle << " pixels";
+    EXPECT_EQ (difference.inDescription, 0)
+        << "the description differs from a render of \"" << descriptionText.replace ("\n", "\\n") << "\" in "
+        << difference.inDescription << " pixels";
+    EXPECT_EQ (difference.elsewhere, 0) << "pixels outside the text boxes differ";
+}
+
+// The comparison above is only worth something if a small change of text
+// changes the render on this machine; with no usable font, every text would
+// paint the same picture and any title would pass.
+TEST_F (Editor, TextComparisonSeesAChangedWordDigitOrLineBreak)
+{
+    const auto expected = renderTexts (titleText, descriptionText);
+
+    struct Case
+    {
+        const char* change;
+        juce::String title;
+        juce::String description;
+    };
+
+    const auto firstSentence = descriptionText.upToFirstOccurrenceOf ("\n", false, false);
+    const auto secondSentence = descriptionText.fromFirstOccurrenceOf ("\n", false, false);
+
+    const Case cases[] {
+        { "title without its digit", "Pellory to GM", descriptionText },
+        { "another digit in the title", "Pellory 8 to GM", descriptionText },
+        { "one letter of the title", "Pellory 3 to GS", descriptionText },
+        { "line break replaced by a space", titleText, firstSentence + " " + secondSentence },
+        { "a word of the first sentence", titleText, firstSentence.replace ("output", "input") + "\n" + secondSentence },
+        { "a word of the second sentence", titleText, firstSentence + "\n" + secondSentence.replace ("closed", "open") },
+        { "punctuation of the second sentence", titleText, firstSentence + "\n" + secondSentence.replace (";", ",") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        ASSERT_TRUE (c.title != titleText || c.description != descriptionText) << "the case changes nothing";
+
+        const auto difference = differenceBetween (expected, renderTexts (c.title, c.description));
+
+        if (c.title != titleText)
+        {
+            EXPECT_GT (difference.inTitle, 0)
+                << "\"" << c.title << "\" renders the same as \"" << titleText << "\" on this machine";
+        }
+
+        if (c.description != descriptionText)
+        {
+            EXPECT_GT (difference.inDescription, 0)
+                << "\"" << c.description.replace ("\n", "\\n") << "\" renders the same as the description on this machine";
+        }
+    }
 }
