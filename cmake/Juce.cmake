@@ -25,14 +25,14 @@ if(NOTEFOLD_JUCE_DIR)
     endif()
 
     file(STRINGS "${juce_source}/CMakeLists.txt" juce_project REGEX "^project\\(JUCE VERSION [0-9]+\\.[0-9]+\\.[0-9]+")
-    string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" juce_version "${juce_project}")
+    string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" NOTEFOLD_JUCE_VERSION "${juce_project}")
 
-    if(NOT juce_version)
+    if(NOT NOTEFOLD_JUCE_VERSION)
         message(FATAL_ERROR "NOTEFOLD_JUCE_DIR is '${NOTEFOLD_JUCE_DIR}', whose CMakeLists.txt declares no JUCE project: "
                             ${juce_tree_message})
     endif()
-    if(juce_version VERSION_LESS 8)
-        message(FATAL_ERROR "NOTEFOLD_JUCE_DIR is '${NOTEFOLD_JUCE_DIR}', which holds JUCE ${juce_version}: "
+    if(NOTEFOLD_JUCE_VERSION VERSION_LESS 8)
+        message(FATAL_ERROR "NOTEFOLD_JUCE_DIR is '${NOTEFOLD_JUCE_DIR}', which holds JUCE ${NOTEFOLD_JUCE_VERSION}: "
                             ${juce_tree_message})
     endif()
 
@@ -49,7 +49,7 @@ else()
                             "or set NOTEFOLD_JUCE_DIR to a JUCE source tree")
     endif()
 
-    string(REGEX REPLACE ".*/JUCE-" "" juce_version "${juce_cmake_dir}")
+    string(REGEX REPLACE ".*/JUCE-" "" NOTEFOLD_JUCE_VERSION "${juce_cmake_dir}")
     get_filename_component(juce_package_version "${juce_source}" NAME)
     set(juce_origin "Debian's juce-modules-source ${juce_package_version} (${juce_source})")
 endif()
@@ -62,7 +62,7 @@ if(DEFINED NOTEFOLD_JUCE_IN_USE AND NOT NOTEFOLD_JUCE_IN_USE STREQUAL juce_sourc
 endif()
 set(NOTEFOLD_JUCE_IN_USE "${juce_source}" CACHE INTERNAL "The JUCE this build folder is configured with")
 
-message(STATUS "Notefold builds with JUCE ${juce_version} from ${juce_origin}")
+message(STATUS "Notefold builds with JUCE ${NOTEFOLD_JUCE_VERSION} from ${juce_origin}")
 
 if(NOTEFOLD_JUCE_DIR)
     # EXCLUDE_FROM_ALL: JUCE's own targets are built only as far as the

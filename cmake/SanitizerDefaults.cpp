@@ -6,8 +6,8 @@
 // project uses for itself: a test that expects a program to fail with status 1
 // still fails when the failure was a sanitizer's.
 //
-// LeakSanitizer runs at every exit with no suppressions: JUCE, as the
-// project's programs use it, leaves nothing behind.
+// LeakSanitizer runs at every exit. JUCE, as the project's programs use it,
+// leaves nothing behind, but for one leak of JUCE 8's (see below).
 
 extern "C"
 {
@@ -34,3 +34,27 @@ const char* __ubsan_default_options()
            ":print_stacktrace=1"
            ":report_error_type=1";
 }
+
+#if NOTEFOLD_JUCE_8_SCAN_LEAK
+// JUCE 8's VST3PluginFormatHeadless::findAllTypesForFile takes one reference
+// too many to the host context it creates when a bundle has no module
+// information, so that context is never freed. Letting it pass says nothing
+// on standard error, where the self-check program's output is compared.
+extern "C"
+{
+    const char* __lsan_default_suppressions();
+    const char* __lsan_default_options();
+}
+
+extern "C" __attribute__ ((visibility ("default"), used))
+const char* __lsan_default_suppressions()
+{
+    return "leak:juce::VST3PluginFormatHeadless::findAllTypesForFile\n";
+}
+
+extern "C" __attribute__ ((visibility ("default"), used))
+const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif

@@ -58,3 +58,14 @@ set(notefold_sanitizer_defaults_source "${CMAKE_CURRENT_LIST_DIR}/SanitizerDefau
 add_library(NotefoldSanitizerDefaults OBJECT "${notefold_sanitizer_defaults_source}")
 link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:NotefoldSanitizerDefaults>")
 cmake_language(DEFER CALL notefold_strict_warnings "${notefold_sanitizer_defaults_source}")
+
+# JUCE 8 leaks the host context that its VST3 scan makes for a bundle without
+# module information (JUCE 9 no longer does); the self-check program reaches
+# that scan with such a bundle. Only with a JUCE 8 build is that one leak, in
+# JUCE's own code, let pass.
+function(notefold_sanitizer_juce_workarounds)
+    if(NOTEFOLD_JUCE_VERSION VERSION_LESS 9)
+        target_compile_definitions(NotefoldSanitizerDefaults PRIVATE NOTEFOLD_JUCE_8_SCAN_LEAK=1)
+    endif()
+endfunction()
+cmake_language(DEFER CALL notefold_sanitizer_juce_workarounds)
