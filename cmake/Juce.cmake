@@ -7,6 +7,7 @@
 #     cmake/setup-machine.sh unpacks into .cache/juce/ (JuceFromDebian.cmake).
 # A build folder stays with the JUCE it was first configured with: objects
 # and cached settings of one JUCE must never be mixed with another's.
+# Sets NOTEFOLD_JUCE_VERSION, for what has to differ between JUCE versions.
 
 set(NOTEFOLD_JUCE_DIR "" CACHE PATH
     "A JUCE source tree, version 8 or later, to build with instead of Debian's JUCE packages")
