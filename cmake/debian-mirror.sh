@@ -50,7 +50,7 @@ deb822() {
             return 0
         }
         function stanza(    u) {
-            if (!done && has(v["types"], "deb") && tolower(v["enabled"]) != "no" \
+            if (!done && has(v["types"], "deb") && tolower(v["enabled"]) !~ /^(no|false|off|0)$/ \
                 && has(v["suites"], cn) && has(v["components"], "main")) {
                 split(v["uris"], u); sub(/\/+$/, "", u[1]); print u[1]; done = 1
             }

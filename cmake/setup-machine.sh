@@ -80,11 +80,12 @@ fetch_juce() {
         return 0
     fi
 
-    local mirror work apt_opts version suite suites="${juce_suites[*]}"
+    local mirror apt_opts version suite suites="${juce_suites[*]}"
     suites="${suites// / and }"
     mirror="$("$root/cmake/debian-mirror.sh")" || exit 1
+    # Global, so that the trap still sees it when die ends the script.
     work="$(mktemp -d)"
-    trap 'rm -rf "$work"' RETURN
+    trap 'rm -rf "$work"' EXIT
     mkdir -p "$work/parts" "$work/state/lists/partial" "$work/cache/archives/partial" "$work/debs"
     touch "$work/state/status"
     for suite in "${juce_suites[@]}"; do
