@@ -55,13 +55,14 @@ else()
     set(juce_origin "Debian's juce-modules-source ${juce_package_version} (${juce_source})")
 endif()
 
-if(DEFINED NOTEFOLD_JUCE_IN_USE AND NOT NOTEFOLD_JUCE_IN_USE STREQUAL juce_source)
+set(juce_in_use "JUCE ${NOTEFOLD_JUCE_VERSION} in ${juce_source}")
+if(DEFINED NOTEFOLD_JUCE_IN_USE AND NOT NOTEFOLD_JUCE_IN_USE STREQUAL juce_in_use)
     message(FATAL_ERROR
-        "This build folder (${CMAKE_BINARY_DIR}) was configured with the JUCE in ${NOTEFOLD_JUCE_IN_USE}, "
-        "and cannot switch to the one in ${juce_source}. Configure another build folder for it, "
+        "This build folder (${CMAKE_BINARY_DIR}) was configured with ${NOTEFOLD_JUCE_IN_USE}, "
+        "and cannot switch to ${juce_in_use}. Configure another build folder for it, "
         "or delete this one first.")
 endif()
-set(NOTEFOLD_JUCE_IN_USE "${juce_source}" CACHE INTERNAL "The JUCE this build folder is configured with")
+set(NOTEFOLD_JUCE_IN_USE "${juce_in_use}" CACHE INTERNAL "The JUCE this build folder is configured with")
 
 message(STATUS "Notefold builds with JUCE ${NOTEFOLD_JUCE_VERSION} from ${juce_origin}")
 
