@@ -9,6 +9,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(realpath -m "${NOTEFOLD_BUILD_DIR:-$root/build}")"
+# Relative paths are the caller's, not the project's.
+[[ -z "${NOTEFOLD_JUCE_DIR:-}" ]] || export NOTEFOLD_JUCE_DIR="$(realpath -m "$NOTEFOLD_JUCE_DIR")"
 suites=("$@")
 [[ ${#suites[@]} -gt 0 ]] || suites=(release sanitize)
 
