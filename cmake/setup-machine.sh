@@ -34,8 +34,8 @@ debian_juce_packages=(
     libflac-dev libogg-dev libvorbis-dev libopus-dev libopusfile-dev libopusenc-dev
 )
 
-# A mirror that stops answering fails the download within seconds instead
-# of hanging (apt gives each file two tries).
+# A mirror that stops answering fails each file it was asked for within
+# seconds instead of hanging.
 apt_net_opts=(-o "Acquire::http::Timeout=10" -o "Acquire::https::Timeout=10")
 
 say() { printf 'setup: %s\n' "$*" >&2; }
